@@ -244,6 +244,59 @@ HWY_INLINE std::int32_t TierOf(MF shade, VF nearest) {
     return tier;
 }
 
+// IntersectChunk for the eye rays of a chunk where the scene's one plane is
+// all they can meet (no sphere's box meets any of its vectors): what
+// EyeRaysOnOnlyPlane leaves for each vector, with the scene's questions
+// asked once for the chunk and the same steps for every vector. V8 computes
+// a loop's constants before the loop only for code that runs on every pass,
+// and again on every pass otherwise: a 1920x1080 WebAssembly frame, mostly
+// floor, is about 7 % shorter so, the native ones no longer. The hit points
+// of a vector with no lane to shade are stored too; nothing reads them.
+// Returns whether any lane is to be shaded.
+HWY_INLINE bool EyeRaysOnOnlyPlaneChunk(const FlatScene& flat, Chunk& c) {
+    const DF df;
+    const DI di;
+    const std::size_t lanes = LaneCount();
+    const float shared = flat.eyeNumerator[0];
+    const std::int32_t index = flat.planeIndex[0];
+    if (!(shared > 0.0f || shared < 0.0f) || flat.zeroNormal[index] != 0) {
+        for (std::size_t v = 0; v < kVectorsPerChunk; ++v) {
+            StoreMask(hn::FirstN(df, 0), c.shade + v * lanes);
+            c.cullPlane[v] = -1;
+            c.soleHit[v] = -1;
+        }
+        return false;
+    }
+    const VF zero = hn::Zero(df);
+    const VF far = hn::Set(df, kFarDistance);
+    const VF numerator = hn::Set(df, shared);
+    // A hit needs a denominator of the numerator's sign: with the sign bit
+    // flipped for a negative numerator, one above 0.
+    const VF flip = hn::BitCast(df, hn::Set(di, shared > 0.0f ? 0 : static_cast<std::int32_t>(0x80000000u)));
+    const VF eyeX = hn::Set(df, flat.eye.x), eyeY = hn::Set(df, flat.eye.y), eyeZ = hn::Set(df, flat.eye.z);
+    const std::int32_t plane = flat.cullPlaneCount > 0 ? 0 : -1;
+    bool anyShaded = false;
+    for (std::size_t v = 0; v < kVectorsPerChunk; ++v) {
+        const std::size_t i = v * lanes;
+        const VF dx = hn::Load(df, c.dx + i), dy = hn::Load(df, c.dy + i), dz = hn::Load(df, c.dz + i);
+        const VF denominator = PlaneDot(flat, 0, dx, dy, dz);
+        const MF candidate = MaskAnd(LoadMask(c.active + i), hn::Gt(hn::Xor(denominator, flip), zero));
+        const VF t = hn::Div(numerator, denominator);
+        const MF shade = MaskAnd(candidate, MaskAnd(hn::Gt(t, zero), hn::Lt(t, far)));
+        StoreMask(shade, c.shade + i);
+        const VF nearest = hn::IfThenElse(shade, t, far);
+        hn::Store(hn::Add(eyeX, hn::Mul(nearest, dx)), df, c.ox + i);
+        hn::Store(hn::Add(eyeY, hn::Mul(nearest, dy)), df, c.oy + i);
+        hn::Store(hn::Add(eyeZ, hn::Mul(nearest, dz)), df, c.oz + i);
+        const bool shaded = !None(shade);
+        c.soleHit[v] = shaded ? index : -1;
+        c.cullPlane[v] = shaded ? plane : -1;
+        c.tier[v] = TierOf(shade, nearest);
+        anyShaded = anyShaded || shaded;
+    }
+    return anyShaded;
+}
+
 // IntersectChunk for the eye rays of vector v where the scene's one plane is
 // all they can meet (no sphere's box meets the vector): NearestHit, the hit
 // point and the chunk state as the general path leaves them, less what is
@@ -293,6 +346,9 @@ template <bool fromEye>
 bool IntersectChunk(const FlatScene& flat, const RowSpans& row, std::int32_t y, std::int32_t x0, Chunk& c) {
     const DF df;
     const DI di;
+    if (fromEye && flat.planeCount == 1 &&
+        !SpanMeets(row.eye, Place{y, x0, x0 + static_cast<std::int32_t>(LaneCount() * kVectorsPerChunk) - 1}))
+        return EyeRaysOnOnlyPlaneChunk(flat, c);
     bool anyShaded = false;
     for (std::size_t v = 0; v < kVectorsPerChunk; ++v) {
         const std::size_t i = v * LaneCount();
