@@ -11,8 +11,9 @@
 //   meets it and the row's eye rays miss every plane)
 //       -> black at once (RenderFlat, StartChunk in chunk): nothing to trace
 //   eye rays that no sphere's eye box meets, in a scene with one plane
-//       -> EyeRaysOnOnlyPlane (intersect): one primitive, so no tie and no
-//          vector of hit indices
+//       -> EyeRaysOnOnlyPlaneChunk for a whole chunk, EyeRaysOnOnlyPlane for
+//          a vector (intersect): one primitive, so no tie and no vector of
+//          hit indices
 //   every other ray: the eye rays, and each segment's mirrored rays
 //       -> IntersectChunk (intersect): the spheres whose box meets the
 //          vector, then the planes
