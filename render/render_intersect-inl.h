@@ -240,7 +240,7 @@ HWY_INLINE std::int32_t TierOf(MF shade, VF nearest) {
     const DF df;
     const VF reach = hn::IfThenElseZero(shade, nearest);
     std::int32_t tier = 0;
-    while (tier + 1 < kCullTiers && !hn::AllTrue(df, hn::Le(reach, hn::Set(df, kTierReach[tier])))) ++tier;
+    while (tier + 1 < kCullTiers && !All(hn::Le(reach, hn::Set(df, kTierReach[tier])))) ++tier;
     return tier;
 }
 
@@ -421,8 +421,7 @@ bool IntersectChunk(const FlatScene& flat, const RowSpans& row, std::int32_t y, 
         // Most vectors hit one primitive only; its values are then broadcast
         // instead of gathered.
         const std::int32_t first = hn::GetLane(FirstShaded(hitSomething, hit));
-        const bool onePrimitive =
-            hn::AllTrue(df, MaskOr(hn::Not(hitSomething), IntMask(hn::Eq(hit, hn::Set(di, first)))));
+        const bool onePrimitive = None(MaskAndNot(IntMask(hn::Eq(hit, hn::Set(di, first))), hitSomething));
         VF nx, ny, nz;
         MF normalOk;
         if (onePrimitive) {
