@@ -743,6 +743,24 @@ TEST(FastFrames, HighlightEstimatesOnlyWhereEveryNormalIsAUnitVector) {
     forEachTarget([&] { expectSameFrame(tiny, 160, 120, 0, false); });
 }
 
+TEST(FastFrames, AFloorWhoseNormalHasNoUnitLengthEndsTheTraceWhereItIsMet) {
+    // The floor's normal scaled so far down that its squared length is 0 in
+    // floats: the eye rays still meet the floor, which has no unit normal,
+    // so the trace ends there. Most chunks see nothing else.
+    Scene scene = makeDefaultScene();
+    for (const auto& primitive : scene.primitives) {
+        if (auto* plane = dynamic_cast<Plane*>(primitive.get())) {
+            plane->normal = {0.0f, -1e-25f, 0.0f};
+            plane->offset = 2.4e-23f;
+        }
+    }
+    static FlatScene flat;
+    ASSERT_TRUE(flattenScene(scene, flat));
+    ASSERT_EQ(flat.planeCount, 1);
+    EXPECT_NE(flat.zeroNormal[flat.planeIndex[0]], 0);
+    forEachTarget([&] { expectSameFrame(scene, 320, 240, 0, false); });
+}
+
 TEST(FastFrames, SumsOutsideTheByteRangeMatch) {
     // Lights of huge, negative and NaN colours make sums far above 1, a little
     // and far below 0, and NaN, each of which has its own byte.
