@@ -23,13 +23,16 @@ glintworks_test(glintworks_render_tests GTEST FILTER ${render_test_filter} TIMEO
 # targets, for qemu's "max" CPU (SVE and SVE2) at vector lengths of 128, 256
 # and 512 bits. Each run names the SVE targets it is for and the vector
 # length, and fails where the dispatch does not offer them or the length
-# differs. SVE_256 and SVE2_128 are made for one length each.
+# differs. SVE_256 and SVE2_128 are made for one length each. qemu runs
+# some of it slowly, and how slowly depends on the host: on an Intel Xeon
+# host the culling-box scenes took 79 s for SVE_256 at 256 bits against 5 s
+# for SVE2_128 at 128 bits, and the 256-bit run outlasted 300 s.
 if(GLINTWORKS_EMULATED AND CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
   set(sve_targets_128 "SVE2_128 SVE2 SVE")
   set(sve_targets_256 "SVE_256 SVE2 SVE")
   set(sve_targets_512 "SVE2 SVE")
   foreach(bits 128 256 512)
-    glintworks_test(render_targets_qemu_max_sve${bits} TIMEOUT 300 LABELS unit
+    glintworks_test(render_targets_qemu_max_sve${bits} TIMEOUT 600 LABELS unit
       ENVIRONMENT QEMU_CPU=max,sve${bits}=on "GLINTWORKS_TEST_TARGETS=${sve_targets_${bits}}"
                   GLINTWORKS_TEST_SVE_BITS=${bits}
       COMMAND glintworks_render_tests

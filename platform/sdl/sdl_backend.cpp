@@ -456,8 +456,9 @@ void setTitle(HWND window, const std::string& utf8) {
 }
 
 void setVisible(HWND window, bool visible) {
-    SDL_Window* w = findSdlWindow(window);
-    if (w == nullptr) return;
+    const auto it = sdlState().windows.find(handleValue(window));
+    if (it == sdlState().windows.end() || it->second.gone) return;
+    SDL_Window* w = it->second.window;
     // SDL's X11 driver shows a window by waiting for its map, with no end;
     // and a window manager may never map it (openbox drops the requests
     // that come while it starts). The program would hang there, deaf even
@@ -466,7 +467,7 @@ void setVisible(HWND window, bool visible) {
     // window manager); otherwise SDL learns of it from the map, when it
     // comes, and the program runs on meanwhile.
     const bool shownBySdl = (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) != 0;
-    const bool x11 = sdlState().windows[handleValue(window)].xWindow != 0;
+    const bool x11 = it->second.xWindow != 0;
     if (visible) {
         if (x11 && !shownBySdl && !pxNative::sdl::requestMap(w)) return;
         SDL_ShowWindow(w);
